@@ -1,8 +1,12 @@
-// ktrv8-cloud: the local cutter-cloud stand-in, for demos and manual tests.
+// ktrv8-cloud: the cutter cloud as a small self-hosted fleet service, and the stand-in that
+// tests and demos start.
 #include "localcloudservice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <cstdio>
@@ -56,6 +60,37 @@ bool applyFaults(LocalCloudService& service, const QCommandLineParser& parser, Q
     return true;
 }
 
+QByteArray generatedToken()
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// Where the records live: --memory, --db, or a file in the user's data folder.
+bool openStorage(LocalCloudService& service, const QCommandLineParser& parser, QString& described, QTextStream& err)
+{
+    if (parser.isSet(QStringLiteral("memory"))) {
+        if (parser.isSet(QStringLiteral("db"))) {
+            err << "ktrv8-cloud: --memory and --db exclude each other\n";
+            return false;
+        }
+        described = QStringLiteral("memory");
+        return true;
+    }
+    QString location = parser.value(QStringLiteral("db"));
+    if (location.isEmpty())
+        location = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("fleet.sqlite"));
+    QString error;
+    if (!service.useDatabase(location, &error)) {
+        err << "ktrv8-cloud: cannot open the database " << location << ": " << error << "\n";
+        return false;
+    }
+    const bool postgres = location.contains(QLatin1String("://"));
+    described = postgres ? QUrl(location).toString(QUrl::RemovePassword) : QDir::toNativeSeparators(location);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -67,12 +102,25 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Local stand-in for the cutter cloud on 127.0.0.1: HTTP resources device, device_model and\n"
-        "device_work_records, and the device channel <ws base><code>/Device/ on the same port.\n"
-        "Records are kept in memory until the program ends."));
+        "The cutter cloud for a shop's own machines. One port serves the HTTP resources device,\n"
+        "device_model and device_work_records, the device channel <ws base><code>/Device/, and the\n"
+        "fleet page at / (devices, their running task live, work records with totals and CSV).\n"
+        "Every request needs \"Authorization: Bearer TOKEN\"; the page asks for the token once.\n"
+        "Records are kept in SQLite (a file) or PostgreSQL; --memory keeps them until the end."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port, the default)."),
                       QStringLiteral("port"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("listen"),
+                      QStringLiteral("Address to listen on (default 127.0.0.1; 0.0.0.0 for every network)."),
+                      QStringLiteral("address"), QStringLiteral("127.0.0.1")});
+    parser.addOption({QStringLiteral("db"),
+                      QStringLiteral("SQLite file, or postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE (default: "
+                                     "fleet.sqlite in the user's data folder)."),
+                      QStringLiteral("file|url")});
+    parser.addOption({QStringLiteral("memory"), QStringLiteral("Keep the records in memory only (for tests and demos).")});
+    parser.addOption({QStringLiteral("token"),
+                      QStringLiteral("Access token clients must send (default: a new random one, printed at start)."),
+                      QStringLiteral("token")});
     parser.addOption({QStringLiteral("model"),
                       QStringLiteral("A device model number the cloud knows (repeatable)."), QStringLiteral("number")});
     parser.addOption({QStringLiteral("fail"),
@@ -90,11 +138,26 @@ int main(int argc, char* argv[])
         err << "ktrv8-cloud: invalid port " << parser.value(QStringLiteral("port")) << "\n";
         return 2;
     }
+    const QHostAddress address(parser.value(QStringLiteral("listen")));
+    if (address.isNull()) {
+        err << "ktrv8-cloud: --listen wants an IP address, got " << parser.value(QStringLiteral("listen")) << "\n";
+        return 2;
+    }
+    const QByteArray token = parser.isSet(QStringLiteral("token")) ? parser.value(QStringLiteral("token")).toUtf8()
+                                                                   : generatedToken();
+    if (token.isEmpty() || token.contains('/') || token.contains(' ')) {
+        err << "ktrv8-cloud: --token must not be empty nor contain \"/\" or spaces\n";
+        return 2;
+    }
     LocalCloudService service;
+    service.setToken(token);
+    QString storage;
+    if (!openStorage(service, parser, storage, err))
+        return 1;
     if (!applyFaults(service, parser, err))
         return 2;
-    if (!service.listen(quint16(port))) {
-        err << "ktrv8-cloud: cannot listen on 127.0.0.1:" << port << "\n";
+    if (!service.listen(address, quint16(port))) {
+        err << "ktrv8-cloud: cannot listen on " << address.toString() << ':' << port << "\n";
         return 1;
     }
     QObject::connect(&service, &LocalCloudService::requestReceived, [&service, &out](int index) {
@@ -113,9 +176,13 @@ int main(int argc, char* argv[])
         out << "channel " << code << ' ' << text << "\n";
         out.flush();
     });
+    // The port comes first: scripts and tests read it from the first line.
     out << "port " << service.port() << "\n"
         << "http " << service.httpBase().toString() << "\n"
-        << "ws " << service.wsBase() << "\n";
+        << "ws " << service.wsBase() << "\n"
+        << "token " << token << "\n"
+        << "storage " << storage << "\n"
+        << "page " << service.httpBase().toString() << "#token=" << token << "\n";
     out.flush();
     return app.exec();
 }

@@ -1,0 +1,55 @@
+#ifndef SQLSTORE_H
+#define SQLSTORE_H
+
+#include "cloudstore.h"
+
+#include <QSqlDatabase>
+
+#include <memory>
+
+class QSqlQuery;
+
+// The cloud's records in SQLite (a file) or PostgreSQL (a postgresql:// address), one schema
+// for both. The store creates the schema and brings an older one up to date when it opens.
+class SqlStore : public CloudStore
+{
+public:
+    static constexpr int SchemaVersion = 2;
+
+    // location: a file name for SQLite, or postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE.
+    static std::unique_ptr<SqlStore> open(const QString& location, QString* error);
+    ~SqlStore() override;
+
+    // Only the first `version` steps of the schema; for testing the later steps on real data.
+    static bool createSchemaUpTo(const QString& location, int version, QString* error);
+
+    int schemaVersion() const;
+
+    int addDeviceModel(int code, const QString& name) override;
+    QJsonObject deviceModelByCode(qint64 code) const override;
+    int addDevice(const QJsonObject& record) override;
+    bool updateDevice(int id, const QJsonObject& record) override;
+    QJsonObject device(int id) const override;
+    QJsonObject deviceByCode(const QString& code) const override;
+    QList<QJsonObject> devices() const override;
+    void touchDevice(int id, const QDateTime& when) override;
+    QDateTime lastSeen(int id) const override;
+    int addWorkRecord(const QJsonObject& record) override;
+    QList<QJsonObject> workRecords(const WorkRecordFilter& filter) const override;
+    QString lastError() const override { return error; }
+
+private:
+    explicit SqlStore(const QString& connectionName);
+    bool connect(const QString& location);
+    bool migrate(int upTo);
+    bool run(QSqlQuery& query) const;
+    int insertReturningId(QSqlQuery& query);
+    QList<QJsonObject> recordsWhere(const char* table, const QString& condition, const QVariantList& values) const;
+
+    QString connection;
+    QSqlDatabase db;
+    bool postgres = false;
+    mutable QString error;
+};
+
+#endif // SQLSTORE_H
