@@ -80,7 +80,8 @@ bool openStorage(LocalCloudService& service, const QCommandLineParser& parser, Q
     }
     QString location = parser.value(QStringLiteral("db"));
     if (location.isEmpty())
-        location = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("fleet.sqlite"));
+        location = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                       .filePath(QStringLiteral("fleet.sqlite"));
     QString error;
     if (!service.useDatabase(location, &error)) {
         err << "ktrv8-cloud: cannot open the database " << location << ": " << error << "\n";
@@ -101,12 +102,12 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "The cutter cloud for a shop's own machines. One port serves the HTTP resources device,\n"
-        "device_model and device_work_records, the device channel <ws base><code>/Device/, and the\n"
-        "fleet page at / (devices, their running task live, work records with totals and CSV).\n"
-        "Every request needs \"Authorization: Bearer TOKEN\"; the page asks for the token once.\n"
-        "Records are kept in SQLite (a file) or PostgreSQL; --memory keeps them until the end."));
+    parser.setApplicationDescription(
+        QStringLiteral("The cutter cloud for a shop's own machines. One port serves the HTTP resources device,\n"
+                       "device_model and device_work_records, the device channel <ws base><code>/Device/, and the\n"
+                       "fleet page at / (devices, their running task live, work records with totals and CSV).\n"
+                       "Every request needs \"Authorization: Bearer TOKEN\"; the page asks for the token once.\n"
+                       "Records are kept in SQLite (a file) or PostgreSQL; --memory keeps them until the end."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port, the default)."),
                       QStringLiteral("port"), QStringLiteral("0")});
@@ -117,19 +118,20 @@ int main(int argc, char* argv[])
                       QStringLiteral("SQLite file, or postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE (default: "
                                      "fleet.sqlite in the user's data folder)."),
                       QStringLiteral("file|url")});
-    parser.addOption({QStringLiteral("memory"), QStringLiteral("Keep the records in memory only (for tests and demos).")});
+    parser.addOption(
+        {QStringLiteral("memory"), QStringLiteral("Keep the records in memory only (for tests and demos).")});
     parser.addOption({QStringLiteral("token"),
                       QStringLiteral("Access token clients must send (default: a new random one, printed at start)."),
                       QStringLiteral("token")});
-    parser.addOption({QStringLiteral("model"),
-                      QStringLiteral("A device model number the cloud knows (repeatable)."), QStringLiteral("number")});
+    parser.addOption({QStringLiteral("model"), QStringLiteral("A device model number the cloud knows (repeatable)."),
+                      QStringLiteral("number")});
     parser.addOption({QStringLiteral("fail"),
                       QStringLiteral("Answer every request on RESOURCE with STATUS (repeatable)."),
                       QStringLiteral("resource:status")});
     parser.addOption({QStringLiteral("delay"), QStringLiteral("Answer RESOURCE only after MS milliseconds."),
                       QStringLiteral("resource:ms")});
-    parser.addOption({QStringLiteral("silent"), QStringLiteral("Never answer requests on RESOURCE."),
-                      QStringLiteral("resource")});
+    parser.addOption(
+        {QStringLiteral("silent"), QStringLiteral("Never answer requests on RESOURCE."), QStringLiteral("resource")});
     parser.process(app);
 
     bool portOk = false;
@@ -143,8 +145,8 @@ int main(int argc, char* argv[])
         err << "ktrv8-cloud: --listen wants an IP address, got " << parser.value(QStringLiteral("listen")) << "\n";
         return 2;
     }
-    const QByteArray token = parser.isSet(QStringLiteral("token")) ? parser.value(QStringLiteral("token")).toUtf8()
-                                                                   : generatedToken();
+    const QByteArray token =
+        parser.isSet(QStringLiteral("token")) ? parser.value(QStringLiteral("token")).toUtf8() : generatedToken();
     if (token.isEmpty() || token.contains('/') || token.contains(' ')) {
         err << "ktrv8-cloud: --token must not be empty nor contain \"/\" or spaces\n";
         return 2;
@@ -172,10 +174,11 @@ int main(int argc, char* argv[])
         out << "channel opened " << code << "\n";
         out.flush();
     });
-    QObject::connect(&service, &LocalCloudService::deviceTextReceived, [&out](const QString& code, const QString& text) {
-        out << "channel " << code << ' ' << text << "\n";
-        out.flush();
-    });
+    QObject::connect(&service, &LocalCloudService::deviceTextReceived,
+                     [&out](const QString& code, const QString& text) {
+                         out << "channel " << code << ' ' << text << "\n";
+                         out.flush();
+                     });
     // The port comes first: scripts and tests read it from the first line.
     out << "port " << service.port() << "\n"
         << "http " << service.httpBase().toString() << "\n"
