@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -60,6 +61,20 @@ bool applyFaults(LocalCloudService& service, const QCommandLineParser& parser, Q
     return true;
 }
 
+// Client text in the log, quoted and with control characters escaped, so that it can neither
+// forge a line nor drive a terminal.
+QString quotedForLog(const QString& text)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c < QLatin1Char(' ') || c == QChar(0x7f) || c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+}
+
 QByteArray generatedToken()
 {
     QByteArray bytes(24, Qt::Uninitialized);
@@ -82,13 +97,22 @@ bool openStorage(LocalCloudService& service, const QCommandLineParser& parser, Q
     if (location.isEmpty())
         location = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                        .filePath(QStringLiteral("fleet.sqlite"));
+    const bool postgresLocation = location.contains(QLatin1String("://"));
+    const bool init = parser.isSet(QStringLiteral("init"));
+    if (!postgresLocation && !QFileInfo::exists(location)) {
+        if (!init && !QFileInfo(QFileInfo(location).absolutePath()).isDir()) {
+            err << "ktrv8-cloud: the folder of " << location
+                << " does not exist; give --init to create a new database there\n";
+            return false;
+        }
+        err << "ktrv8-cloud: creating a new database " << location << "\n";
+    }
     QString error;
-    if (!service.useDatabase(location, &error)) {
+    if (!service.useDatabase(location, &error, init)) {
         err << "ktrv8-cloud: cannot open the database " << location << ": " << error << "\n";
         return false;
     }
-    const bool postgres = location.contains(QLatin1String("://"));
-    described = postgres ? QUrl(location).toString(QUrl::RemovePassword) : QDir::toNativeSeparators(location);
+    described = postgresLocation ? QUrl(location).toString(QUrl::RemovePassword) : QDir::toNativeSeparators(location);
     return true;
 }
 
@@ -118,6 +142,8 @@ int main(int argc, char* argv[])
                       QStringLiteral("SQLite file, or postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE (default: "
                                      "fleet.sqlite in the user's data folder)."),
                       QStringLiteral("file|url")});
+    parser.addOption({QStringLiteral("init"),
+                      QStringLiteral("Create the database's folder if it does not exist (first start only).")});
     parser.addOption(
         {QStringLiteral("memory"), QStringLiteral("Keep the records in memory only (for tests and demos).")});
     parser.addOption({QStringLiteral("token"),
@@ -162,21 +188,19 @@ int main(int argc, char* argv[])
         err << "ktrv8-cloud: cannot listen on " << address.toString() << ':' << port << "\n";
         return 1;
     }
-    QObject::connect(&service, &LocalCloudService::requestReceived, [&service, &out](int index) {
-        const LocalCloudService::Request r = service.requests().at(index);
-        out << r.verb << ' ' << r.path;
-        if (!r.query.isEmpty())
-            out << '?' << r.query.toString(QUrl::FullyDecoded);
-        out << ' ' << r.body << "\n";
-        out.flush();
-    });
+    service.setRecording(false); // a long-running service keeps nothing per request
+    QObject::connect(&service, &LocalCloudService::requestAnswered,
+                     [&out](const QByteArray& verb, const QString& path, int status) {
+                         out << status << ' ' << verb << ' ' << quotedForLog(path) << "\n";
+                         out.flush();
+                     });
     QObject::connect(&service, &LocalCloudService::deviceChannelOpened, [&out](const QString& code) {
-        out << "channel opened " << code << "\n";
+        out << "channel opened " << quotedForLog(code) << "\n";
         out.flush();
     });
     QObject::connect(&service, &LocalCloudService::deviceTextReceived,
                      [&out](const QString& code, const QString& text) {
-                         out << "channel " << code << ' ' << text << "\n";
+                         out << "channel " << quotedForLog(code) << ' ' << quotedForLog(text.left(200)) << "\n";
                          out.flush();
                      });
     // The port comes first: scripts and tests read it from the first line.
