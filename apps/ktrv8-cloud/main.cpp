@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -13,41 +14,9 @@
 
 namespace {
 
-// "resource:number" as given to --fail and --delay.
-bool splitOption(const QString& text, QString& resource, int& number)
+// The device models named with --model.
+bool addModels(LocalCloudService& service, const QCommandLineParser& parser, QTextStream& err)
 {
-    const int colon = text.lastIndexOf(QLatin1Char(':'));
-    bool ok = false;
-    resource = text.left(colon);
-    number = text.mid(colon + 1).toInt(&ok);
-    return colon > 0 && ok && number >= 0;
-}
-
-bool applyFaults(LocalCloudService& service, const QCommandLineParser& parser, QTextStream& err)
-{
-    for (const QString& text : parser.values(QStringLiteral("fail"))) {
-        LocalCloudService::Fault fault;
-        QString resource;
-        if (!splitOption(text, resource, fault.status) || fault.status < 100 || fault.status > 599) {
-            err << "ktrv8-cloud: --fail wants RESOURCE:STATUS, got " << text << "\n";
-            return false;
-        }
-        service.setFault(resource, fault);
-    }
-    for (const QString& text : parser.values(QStringLiteral("delay"))) {
-        LocalCloudService::Fault fault;
-        QString resource;
-        if (!splitOption(text, resource, fault.delayMs)) {
-            err << "ktrv8-cloud: --delay wants RESOURCE:MS, got " << text << "\n";
-            return false;
-        }
-        service.setFault(resource, fault);
-    }
-    for (const QString& resource : parser.values(QStringLiteral("silent"))) {
-        LocalCloudService::Fault fault;
-        fault.silent = true;
-        service.setFault(resource, fault);
-    }
     for (const QString& codeText : parser.values(QStringLiteral("model"))) {
         bool ok = false;
         const int code = codeText.toInt(&ok);
@@ -58,6 +27,20 @@ bool applyFaults(LocalCloudService& service, const QCommandLineParser& parser, Q
         service.addDeviceModel(code);
     }
     return true;
+}
+
+// Client text in the log, quoted and with control characters escaped, so that it can neither
+// forge a line nor drive a terminal.
+QString quotedForLog(const QString& text)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c < QLatin1Char(' ') || c == QChar(0x7f) || c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            quoted += c;
+    }
+    return quoted + QLatin1Char('"');
 }
 
 QByteArray generatedToken()
@@ -82,26 +65,27 @@ bool openStorage(LocalCloudService& service, const QCommandLineParser& parser, Q
     if (location.isEmpty())
         location = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                        .filePath(QStringLiteral("fleet.sqlite"));
+    const bool postgresLocation = location.contains(QLatin1String("://"));
+    const bool init = parser.isSet(QStringLiteral("init"));
+    if (!postgresLocation && !QFileInfo::exists(location)) {
+        if (!init && !QFileInfo(QFileInfo(location).absolutePath()).isDir()) {
+            err << "ktrv8-cloud: the folder of " << location
+                << " does not exist; give --init to create a new database there\n";
+            return false;
+        }
+        err << "ktrv8-cloud: creating a new database " << location << "\n";
+    }
     QString error;
-    if (!service.useDatabase(location, &error)) {
+    if (!service.useDatabase(location, &error, init)) {
         err << "ktrv8-cloud: cannot open the database " << location << ": " << error << "\n";
         return false;
     }
-    const bool postgres = location.contains(QLatin1String("://"));
-    described = postgres ? QUrl(location).toString(QUrl::RemovePassword) : QDir::toNativeSeparators(location);
+    described = postgresLocation ? QUrl(location).toString(QUrl::RemovePassword) : QDir::toNativeSeparators(location);
     return true;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+void addOptions(QCommandLineParser& parser)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ktrv8-cloud"));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-
-    QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("The cutter cloud for a shop's own machines. One port serves the HTTP resources device,\n"
                        "device_model and device_work_records, the device channel <ws base><code>/Device/, and the\n"
@@ -118,6 +102,8 @@ int main(int argc, char* argv[])
                       QStringLiteral("SQLite file, or postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE (default: "
                                      "fleet.sqlite in the user's data folder)."),
                       QStringLiteral("file|url")});
+    parser.addOption({QStringLiteral("init"),
+                      QStringLiteral("Create the database's folder if it does not exist (first start only).")});
     parser.addOption(
         {QStringLiteral("memory"), QStringLiteral("Keep the records in memory only (for tests and demos).")});
     parser.addOption({QStringLiteral("token"),
@@ -125,13 +111,38 @@ int main(int argc, char* argv[])
                       QStringLiteral("token")});
     parser.addOption({QStringLiteral("model"), QStringLiteral("A device model number the cloud knows (repeatable)."),
                       QStringLiteral("number")});
-    parser.addOption({QStringLiteral("fail"),
-                      QStringLiteral("Answer every request on RESOURCE with STATUS (repeatable)."),
-                      QStringLiteral("resource:status")});
-    parser.addOption({QStringLiteral("delay"), QStringLiteral("Answer RESOURCE only after MS milliseconds."),
-                      QStringLiteral("resource:ms")});
-    parser.addOption(
-        {QStringLiteral("silent"), QStringLiteral("Never answer requests on RESOURCE."), QStringLiteral("resource")});
+}
+
+// One line per answered request and per channel event, client text quoted.
+void printActivity(LocalCloudService& service, QTextStream& out)
+{
+    QObject::connect(&service, &LocalCloudService::requestAnswered,
+                     [&out](const QByteArray& verb, const QString& path, int status) {
+                         out << status << ' ' << verb << ' ' << quotedForLog(path) << "\n";
+                         out.flush();
+                     });
+    QObject::connect(&service, &LocalCloudService::deviceChannelOpened, [&out](const QString& code) {
+        out << "channel opened " << quotedForLog(code) << "\n";
+        out.flush();
+    });
+    QObject::connect(&service, &LocalCloudService::deviceTextReceived,
+                     [&out](const QString& code, const QString& text) {
+                         out << "channel " << quotedForLog(code) << ' ' << quotedForLog(text.left(200)) << "\n";
+                         out.flush();
+                     });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ktrv8-cloud"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    addOptions(parser);
     parser.process(app);
 
     bool portOk = false;
@@ -156,29 +167,14 @@ int main(int argc, char* argv[])
     QString storage;
     if (!openStorage(service, parser, storage, err))
         return 1;
-    if (!applyFaults(service, parser, err))
+    if (!addModels(service, parser, err))
         return 2;
     if (!service.listen(address, quint16(port))) {
         err << "ktrv8-cloud: cannot listen on " << address.toString() << ':' << port << "\n";
         return 1;
     }
-    QObject::connect(&service, &LocalCloudService::requestReceived, [&service, &out](int index) {
-        const LocalCloudService::Request r = service.requests().at(index);
-        out << r.verb << ' ' << r.path;
-        if (!r.query.isEmpty())
-            out << '?' << r.query.toString(QUrl::FullyDecoded);
-        out << ' ' << r.body << "\n";
-        out.flush();
-    });
-    QObject::connect(&service, &LocalCloudService::deviceChannelOpened, [&out](const QString& code) {
-        out << "channel opened " << code << "\n";
-        out.flush();
-    });
-    QObject::connect(&service, &LocalCloudService::deviceTextReceived,
-                     [&out](const QString& code, const QString& text) {
-                         out << "channel " << code << ' ' << text << "\n";
-                         out.flush();
-                     });
+    service.setRecording(false); // a long-running service keeps nothing per request
+    printActivity(service, out);
     // The port comes first: scripts and tests read it from the first line.
     out << "port " << service.port() << "\n"
         << "http " << service.httpBase().toString() << "\n"

@@ -3,6 +3,7 @@
 
 #include "cloudstore.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 
 #include <memory>
@@ -17,7 +18,8 @@ public:
     static constexpr int SchemaVersion = 2;
 
     // location: a file name for SQLite, or postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE.
-    static std::unique_ptr<SqlStore> open(const QString& location, QString* error);
+    // A SQLite file's folder must exist unless createFolder says to make it (owner only).
+    static std::unique_ptr<SqlStore> open(const QString& location, QString* error, bool createFolder = false);
     ~SqlStore() override;
 
     // Only the first `version` steps of the schema; for testing the later steps on real data.
@@ -37,10 +39,15 @@ public:
     int addWorkRecord(const QJsonObject& record) override;
     QList<QJsonObject> workRecords(const WorkRecordFilter& filter) const override;
     QString lastError() const override { return error; }
+    bool ready() override;
+    bool troubled() const override { return trouble; }
 
 private:
     explicit SqlStore(const QString& connectionName);
-    bool connect(const QString& location);
+    bool connect(const QString& location, bool createFolder);
+    bool prepareFile(bool createFolder);
+    bool configure();
+    bool reconnect();
     bool migrate(int upTo);
     bool run(QSqlQuery& query) const;
     int insertReturningId(QSqlQuery& query);
@@ -49,7 +56,11 @@ private:
     QString connection;
     QSqlDatabase db;
     bool postgres = false;
+    QString file; // SQLite's, absolute
+    static constexpr qint64 TouchIntervalMs = 60000;
+    QHash<int, qint64> lastWritten; // device id: when its last_seen was last written
     mutable QString error;
+    mutable bool trouble = false;
 };
 
 #endif // SQLSTORE_H
