@@ -1,6 +1,7 @@
 // ktrv8-cloud: the cutter cloud as a small self-hosted fleet service, and the stand-in that
 // tests and demos start.
 #include "localcloudservice.h"
+#include "sqlstore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -67,14 +68,17 @@ bool openStorage(LocalCloudService& service, const QCommandLineParser& parser, Q
                        .filePath(QStringLiteral("fleet.sqlite"));
     const bool postgresLocation = location.contains(QLatin1String("://"));
     const bool init = parser.isSet(QStringLiteral("init"));
-    if (!postgresLocation && !QFileInfo::exists(location)) {
-        if (!init && !QFileInfo(QFileInfo(location).absolutePath()).isDir()) {
-            err << "ktrv8-cloud: the folder of " << location
-                << " does not exist; give --init to create a new database there\n";
-            return false;
-        }
-        err << "ktrv8-cloud: creating a new database " << location << "\n";
+    // A database that is not there is a first start only when the user says so: otherwise it
+    // is a wrong path, a removed state folder or another server, and a new empty one would
+    // hide every record kept so far.
+    if (!init && SqlStore::isNew(location)) {
+        err << "ktrv8-cloud: the database "
+            << (postgresLocation ? QUrl(location).toString(QUrl::RemovePassword) : location)
+            << " does not exist; give --init to create it (on the first start only)\n";
+        return false;
     }
+    if (!postgresLocation && !QFileInfo::exists(location))
+        err << "ktrv8-cloud: creating a new database " << location << "\n";
     QString error;
     if (!service.useDatabase(location, &error, init)) {
         err << "ktrv8-cloud: cannot open the database " << location << ": " << error << "\n";
@@ -102,8 +106,9 @@ void addOptions(QCommandLineParser& parser)
                       QStringLiteral("SQLite file, or postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE (default: "
                                      "fleet.sqlite in the user's data folder)."),
                       QStringLiteral("file|url")});
-    parser.addOption({QStringLiteral("init"),
-                      QStringLiteral("Create the database's folder if it does not exist (first start only).")});
+    parser.addOption(
+        {QStringLiteral("init"),
+         QStringLiteral("Create the database (and its folder) if it does not exist: the first start only.")});
     parser.addOption(
         {QStringLiteral("memory"), QStringLiteral("Keep the records in memory only (for tests and demos).")});
     parser.addOption({QStringLiteral("token"),
