@@ -1,6 +1,8 @@
 // ktrv8-cloud: the cutter cloud as a small self-hosted fleet service, and the stand-in that
 // tests and demos start.
+#include "devicetokens.h"
 #include "localcloudservice.h"
+#include "secrets.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,7 +14,12 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace {
+
+// Cutters, windows and bookmarks keep the address: it stays the same from start to start.
+constexpr quint16 DefaultPort = 8437;
 
 // The device models named with --model.
 bool addModels(LocalCloudService& service, const QCommandLineParser& parser, QTextStream& err)
@@ -43,11 +50,22 @@ QString quotedForLog(const QString& text)
     return quoted + QLatin1Char('"');
 }
 
-QByteArray generatedToken()
+// The password of a PostgreSQL address comes from a file or the environment, so that it is
+// never on a command line other users can read.
+bool withPassword(QString& location, const QCommandLineParser& parser, QTextStream& err)
 {
-    QByteArray bytes(24, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    QString password;
+    QString error;
+    if (!Secrets::databasePassword(parser.value(QStringLiteral("db-password-file")), &password, &error)) {
+        err << "ktrv8-cloud: " << error << "\n";
+        return false;
+    }
+    if (password.isEmpty())
+        return true;
+    QUrl url(location);
+    url.setPassword(password);
+    location = url.toString();
+    return true;
 }
 
 // Where the records live: --memory, --db, or a file in the user's data folder.
@@ -63,8 +81,7 @@ bool openStorage(LocalCloudService& service, const QCommandLineParser& parser, Q
     }
     QString location = parser.value(QStringLiteral("db"));
     if (location.isEmpty())
-        location = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                       .filePath(QStringLiteral("fleet.sqlite"));
+        location = QDir(Secrets::stateFolder()).filePath(QStringLiteral("fleet.sqlite"));
     const bool postgresLocation = location.contains(QLatin1String("://"));
     const bool init = parser.isSet(QStringLiteral("init"));
     if (!postgresLocation && !QFileInfo::exists(location)) {
@@ -76,8 +93,11 @@ bool openStorage(LocalCloudService& service, const QCommandLineParser& parser, Q
         err << "ktrv8-cloud: creating a new database " << location << "\n";
     }
     QString error;
+    if (postgresLocation && !withPassword(location, parser, err))
+        return false;
     if (!service.useDatabase(location, &error, init)) {
-        err << "ktrv8-cloud: cannot open the database " << location << ": " << error << "\n";
+        const QString shown = postgresLocation ? QUrl(location).toString(QUrl::RemovePassword) : location;
+        err << "ktrv8-cloud: cannot open the database " << shown << ": " << error << "\n";
         return false;
     }
     described = postgresLocation ? QUrl(location).toString(QUrl::RemovePassword) : QDir::toNativeSeparators(location);
@@ -91,23 +111,38 @@ void addOptions(QCommandLineParser& parser)
                        "device_model and device_work_records, the device channel <ws base><code>/Device/, and the\n"
                        "fleet page at / (devices, their running task live, work records with totals and CSV).\n"
                        "Every request needs \"Authorization: Bearer TOKEN\"; the page asks for the token once.\n"
-                       "Records are kept in SQLite (a file) or PostgreSQL; --memory keeps them until the end."));
+                       "The token is kept in the token file (made with a random token on first start).\n"
+                       "Records are kept in SQLite (a file) or PostgreSQL; --memory keeps them until the end.\n"
+                       "\n"
+                       "ktrv8-cloud device add CODE  gives the cutter CODE a token of its own (printed once):\n"
+                       "it may register, post work records and open the channel as that cutter only."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port, the default)."),
-                      QStringLiteral("port"), QStringLiteral("0")});
+    parser.addPositionalArgument(QStringLiteral("device add CODE"), QStringLiteral("Make a token for one cutter."));
+    parser.addOption({QStringLiteral("port"),
+                      QStringLiteral("Port to listen on (default %1; 0: any free port, printed).").arg(DefaultPort),
+                      QStringLiteral("port"), QString::number(DefaultPort)});
     parser.addOption({QStringLiteral("listen"),
                       QStringLiteral("Address to listen on (default 127.0.0.1; 0.0.0.0 for every network)."),
                       QStringLiteral("address"), QStringLiteral("127.0.0.1")});
     parser.addOption({QStringLiteral("db"),
-                      QStringLiteral("SQLite file, or postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE (default: "
-                                     "fleet.sqlite in the user's data folder)."),
+                      QStringLiteral("SQLite file, or postgresql://USER@HOST[:PORT]/DATABASE (default: fleet.sqlite "
+                                     "in the state folder, $STATE_DIRECTORY or the user's data folder)."),
                       QStringLiteral("file|url")});
+    parser.addOption({QStringLiteral("db-password-file"),
+                      QStringLiteral("File whose first line is the PostgreSQL password (private to its owner); "
+                                     "without it, $KTRV8_CLOUD_DB_PASSWORD."),
+                      QStringLiteral("file")});
     parser.addOption({QStringLiteral("init"),
                       QStringLiteral("Create the database's folder if it does not exist (first start only).")});
     parser.addOption(
         {QStringLiteral("memory"), QStringLiteral("Keep the records in memory only (for tests and demos).")});
+    parser.addOption({QStringLiteral("token-file"),
+                      QStringLiteral("File holding the access token, made (0600) with a random one if missing "
+                                     "(default: token in the state folder); device tokens are kept beside it."),
+                      QStringLiteral("file")});
     parser.addOption({QStringLiteral("token"),
-                      QStringLiteral("Access token clients must send (default: a new random one, printed at start)."),
+                      QStringLiteral("Access token given here instead of the token file (other local users can "
+                                     "read a command line: for tests)."),
                       QStringLiteral("token")});
     parser.addOption({QStringLiteral("model"), QStringLiteral("A device model number the cloud knows (repeatable)."),
                       QStringLiteral("number")});
@@ -132,10 +167,65 @@ void printActivity(LocalCloudService& service, QTextStream& out)
                      });
 }
 
+QString tokenFileOf(const QCommandLineParser& parser)
+{
+    const QString given = parser.value(QStringLiteral("token-file"));
+    return given.isEmpty() ? Secrets::defaultTokenFile() : given;
+}
+
+// "device add CODE": the cutter's token is printed this once; only its hash is kept.
+int deviceCommand(const QCommandLineParser& parser, QTextStream& out, QTextStream& err)
+{
+    const QStringList words = parser.positionalArguments();
+    if (words.size() != 3 || words.at(1) != QLatin1String("add")) {
+        err << "ktrv8-cloud: usage: ktrv8-cloud device add CODE [--token-file FILE]\n";
+        return 2;
+    }
+    const QString file = Secrets::deviceTokensFile(tokenFileOf(parser));
+    QString error;
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+        err << "ktrv8-cloud: cannot create the folder of " << file << "\n";
+        return 1;
+    }
+    const QByteArray token = DeviceTokens::add(file, words.at(2), &error);
+    if (token.isEmpty()) {
+        err << "ktrv8-cloud: " << error << "\n";
+        return 1;
+    }
+    out << token << "\n";
+    err << "ktrv8-cloud: the token above lets cutter " << words.at(2)
+        << " act as itself only; it is not shown again (kept hashed in " << file << ")\n";
+    return 0;
+}
+
+// --token, else the token file; what to print about it goes into told.
+QByteArray accessToken(const QCommandLineParser& parser, QString& told, QTextStream& err)
+{
+    if (parser.isSet(QStringLiteral("token"))) {
+        const QByteArray token = parser.value(QStringLiteral("token")).toUtf8();
+        if (token.isEmpty() || token.contains('/') || token.contains(' '))
+            err << "ktrv8-cloud: --token must not be empty nor contain \"/\" or spaces\n";
+        else
+            told = Secrets::masked(token) + QStringLiteral(" (from --token)");
+        return told.isEmpty() ? QByteArray() : token;
+    }
+    const QString file = tokenFileOf(parser);
+    bool created = false;
+    QString error;
+    const QByteArray token = Secrets::tokenFromFile(file, &created, &error);
+    if (token.isEmpty())
+        err << "ktrv8-cloud: " << error << "\n";
+    else
+        told = Secrets::masked(token) + (created ? QStringLiteral(" (new, in ") : QStringLiteral(" (in ")) + file
+               + QLatin1Char(')');
+    return token;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    umask(077); // the database, its journal and every secret file are the service user's alone
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ktrv8-cloud"));
     QTextStream out(stdout);
@@ -144,6 +234,12 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     addOptions(parser);
     parser.process(app);
+    if (parser.positionalArguments().value(0) == QLatin1String("device"))
+        return deviceCommand(parser, out, err);
+    if (!parser.positionalArguments().isEmpty()) {
+        err << "ktrv8-cloud: unknown command " << parser.positionalArguments().first() << "\n";
+        return 2;
+    }
 
     bool portOk = false;
     const uint port = parser.value(QStringLiteral("port")).toUInt(&portOk);
@@ -156,14 +252,14 @@ int main(int argc, char* argv[])
         err << "ktrv8-cloud: --listen wants an IP address, got " << parser.value(QStringLiteral("listen")) << "\n";
         return 2;
     }
-    const QByteArray token =
-        parser.isSet(QStringLiteral("token")) ? parser.value(QStringLiteral("token")).toUtf8() : generatedToken();
-    if (token.isEmpty() || token.contains('/') || token.contains(' ')) {
-        err << "ktrv8-cloud: --token must not be empty nor contain \"/\" or spaces\n";
-        return 2;
-    }
+    QString tokenTold;
+    const QByteArray token = accessToken(parser, tokenTold, err);
+    if (token.isEmpty())
+        return parser.isSet(QStringLiteral("token")) ? 2 : 1;
     LocalCloudService service;
     service.setToken(token);
+    if (!parser.isSet(QStringLiteral("token")) || parser.isSet(QStringLiteral("token-file")))
+        service.setDeviceTokens(Secrets::deviceTokensFile(tokenFileOf(parser)));
     QString storage;
     if (!openStorage(service, parser, storage, err))
         return 1;
@@ -175,13 +271,15 @@ int main(int argc, char* argv[])
     }
     service.setRecording(false); // a long-running service keeps nothing per request
     printActivity(service, out);
-    // The port comes first: scripts and tests read it from the first line.
+    // The port comes first: scripts and tests read it from the first line. The token only
+    // masked: the log may be read by more people than the token file.
+    const QString http = service.httpBase().toString();
     out << "port " << service.port() << "\n"
-        << "http " << service.httpBase().toString() << "\n"
-        << "ws " << service.wsBase() << "\n"
-        << "token " << token << "\n"
+        << "http " << http << "\n"
+        << "ws " << service.wsBase().replace(QString::fromUtf8(token), QStringLiteral("TOKEN")) << "\n"
+        << "token " << tokenTold << "\n"
         << "storage " << storage << "\n"
-        << "page " << service.httpBase().toString() << "#token=" << token << "\n";
+        << "page " << http << "\n";
     out.flush();
     return app.exec();
 }
